@@ -1,0 +1,435 @@
+// A dictionary on a PostgreSQL server (a private cluster the test starts) against a file
+// dictionary holding the same entries: every read and search must give the same rows in the
+// same order; failures come as the store's errors, in Japanese, without a password.
+
+#include "app/common/storemessages.h"
+#include "app/store/dictionary/dictionary.h"
+#include "app/store/server/serverdictionary.h"
+#include "app/store/server/serverschema.h"
+
+#include "platform/postgres/location.h"
+#include "platform/sqlite/likepattern.h"
+#include "platform/text/cp932.h"
+#include "tests/common/pgcluster.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+#include <thread>
+
+using namespace qm;
+using namespace qm::store;
+
+namespace {
+
+using Rows = QStringList;
+
+QString rowText(const KeywordMatch &m)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(m.Index, m.Heading).arg(m.Viewer).arg(m.DocumentNumber);
+}
+
+Rows lookup(DictionaryStorage &d, const QString &pattern, int limit)
+{
+    Rows rows;
+    d.searchKeyword(*sqlite::LikePattern::compile(pattern, sqlite::LikePattern::StrayBracket::Literal), limit,
+                    [&](const KeywordMatch &m) { rows.append(rowText(m)); });
+    return rows;
+}
+
+Rows conditionRows(DictionaryStorage &d, const SearchCondition &c)
+{
+    Rows rows;
+    d.searchCondition(c, 500, [&](const KeywordMatch &m) { rows.append(rowText(m)); });
+    return rows;
+}
+
+Rows headingRows(DictionaryStorage &d, HeadingOrder order, bool descending)
+{
+    Rows rows;
+    const std::unique_ptr<HeadingCursor> cursor = d.headings(order, descending);
+    while (!cursor->atEnd())
+        for (const HeadingRow &r : cursor->next(7))
+            rows.append(QStringLiteral("%1|%2|%3|%4").arg(r.DocumentNumber).arg(r.Heading, r.ViewerType, r.RenewalDate.toString()));
+    return rows;
+}
+
+// Keywords that fold together, wildcard characters as text, short and long runs.
+const QStringList Pieces{QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("ａｂｃ"), QStringLiteral("キーワード"),
+                         QStringLiteral("ｷｰﾜｰﾄﾞ"), QStringLiteral("きーわーど"), QStringLiteral("日本語"), QStringLiteral("100%"),
+                         QStringLiteral("a_b"), QStringLiteral("c\\d"), QStringLiteral("[x]"), QStringLiteral("数字１２３"),
+                         QStringLiteral("ab"), QStringLiteral("の"), QStringLiteral("東京都"), QStringLiteral("トウキョウ"),
+                         QStringLiteral("x?y"), QStringLiteral("#7"), QStringLiteral("Zeta"), QStringLiteral("ß")};
+
+std::vector<NewEntry> generatedEntries(int count, int seed)
+{
+    std::vector<NewEntry> out;
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    const auto next = [&state](int n) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % quint32(n));
+    };
+    for (int i = 0; i < count; ++i) {
+        NewEntry e;
+        e.entry.Viewer = quint8(QList<int>{1, 1, 1, 3, 4, 5}[next(6)]);
+        e.entry.Heading = Pieces[next(Pieces.size())] + QString::number(next(50));
+        const QString body = Pieces[next(Pieces.size())] + QStringLiteral(" 本文 ") + Pieces[next(Pieces.size())];
+        e.entry.Document = text::cp932::encode(body).bytes;
+        e.entry.RenewalDate = i % 9 == 0 ? QDateTime() : QDateTime(QDate(2024, 1 + next(12), 1 + next(28)), QTime(next(24), 0));
+        for (int k = next(4); k >= 0; --k)
+            e.keywords.append(Pieces[next(Pieces.size())] + (next(3) == 0 ? QString() : Pieces[next(Pieces.size())]));
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+BatchSource batchesOf(const std::vector<NewEntry> &entries)
+{
+    return [&entries, done = false](std::vector<NewEntry> &batch, Numbering &) mutable {
+        if (!done)
+            batch = entries;
+        done = true;
+        return false;
+    };
+}
+
+} // namespace
+
+class tst_serverdictionary final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lookupGivesTheFileRows_data();
+    void lookupGivesTheFileRows();
+    void conditionGivesTheFileRows_data();
+    void conditionGivesTheFileRows();
+    void headingOrdersGiveTheFileRows();
+    void entriesRoundTrip();
+    void editSessionCommitsOrDropsItsWrites();
+    void concurrentImportsBothLand();
+    void openingRefusesWhatIsNotOurs();
+    void failuresAreWordedWithoutPassword_data();
+    void failuresAreWordedWithoutPassword();
+    void unreachableServerFailsWithinTimeout();
+    void locationsAreRead_data();
+    void locationsAreRead();
+
+private:
+    void fillSameDictionaries();
+    std::unique_ptr<DictionaryStorage> server(const QString &dictionary, bool create = true)
+    {
+        ServerOptions options;
+        options.createIfMissing = create;
+        return openServerDictionary(m_cluster->uri(dictionary), options);
+    }
+
+    std::unique_ptr<test::PgCluster> m_cluster;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Dictionary> m_file;
+    std::unique_ptr<DictionaryStorage> m_server;
+};
+
+void tst_serverdictionary::initTestCase()
+{
+    try {
+        m_cluster = std::make_unique<test::PgCluster>();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    try {
+        fillSameDictionaries();
+    } catch (const sqlite::Error &e) {
+        QFAIL(qPrintable(app::errorText(e)));
+    }
+}
+
+void tst_serverdictionary::fillSameDictionaries()
+{
+    const std::vector<NewEntry> entries = generatedEntries(300, 1);
+    const QString path = m_dir.filePath(QStringLiteral("same.dic"));
+    Dictionary::CreateDictionary(path, {QStringLiteral("same"), {}, {}, {}});
+    m_file = std::make_unique<Dictionary>(path);
+    m_file->addEntriesFrom(batchesOf(entries));
+    m_server = server(QStringLiteral("同じ辞書"));
+    QCOMPARE(m_server->addEntriesFrom(batchesOf(entries)), qint64(entries.size()));
+    QCOMPARE(m_server->entryNumbers(), m_file->entryNumbers());
+    QCOMPARE(m_server->keywordCount(), m_file->keywordCount());
+}
+
+void tst_serverdictionary::lookupGivesTheFileRows_data()
+{
+    QTest::addColumn<QString>("pattern");
+    for (const char *p : {"abc*", "キーワード*", "ｷｰ*", "*abc*", "*わーど", "*ド", "*本*", "?b*", "??c*", "*#*", "#7*",
+                          "*[x]*", "[a-c]*", "[!a]*", "*[!0-9]", "a*", "*a*b*", "*%*", "*_*", "*\\*", "ab", "*の*",
+                          "*ss*", "*zeta", "ＡＢＣ*", "*", "ト*キョ*", "[[]x*", "*ab?*", "z"})
+        QTest::newRow(p) << QString::fromUtf8(p);
+}
+
+void tst_serverdictionary::lookupGivesTheFileRows()
+{
+    QFETCH(QString, pattern);
+    for (const int limit : {1000, 7}) {
+        const Rows expected = lookup(*m_file, pattern, limit);
+        QCOMPARE(lookup(*m_server, pattern, limit), expected);
+    }
+}
+
+void tst_serverdictionary::conditionGivesTheFileRows_data()
+{
+    QTest::addColumn<SearchCondition>("condition");
+    const auto term = [](SearchField f, MatchMode m, const char *t) { return SearchTerm{f, m, QString::fromUtf8(t)}; };
+    using F = SearchField;
+    using M = MatchMode;
+    QTest::newRow("body contains") << SearchCondition{{}, {term(F::Body, M::Contains, "本文")}};
+    QTest::newRow("body short") << SearchCondition{{}, {term(F::Body, M::Contains, "ab")}};
+    QTest::newRow("body and keyword") << SearchCondition{{}, {term(F::Body, M::Contains, "きーわ"), term(F::Keyword, M::Prefix, "abc")}};
+    QTest::newRow("heading suffix") << SearchCondition{{}, {term(F::Heading, M::Suffix, "7")}};
+    QTest::newRow("type only") << SearchCondition{quint8(5), {}};
+    QTest::newRow("object with body") << SearchCondition{quint8(5), {term(F::Body, M::Contains, "x"), term(F::Keyword, M::Contains, "ab")}};
+    QTest::newRow("wildcard text") << SearchCondition{{}, {term(F::Keyword, M::Contains, "%"), term(F::Body, M::Prefix, "[x")}};
+    QTest::newRow("url type") << SearchCondition{quint8(3), {term(F::Body, M::Suffix, "ｷｰﾜｰﾄﾞ")}};
+}
+
+void tst_serverdictionary::conditionGivesTheFileRows()
+{
+    QFETCH(SearchCondition, condition);
+    const Rows expected = conditionRows(*m_file, condition);
+    QCOMPARE(conditionRows(*m_server, condition), expected);
+}
+
+void tst_serverdictionary::headingOrdersGiveTheFileRows()
+{
+    for (const HeadingOrder order : {HeadingOrder::Entry, HeadingOrder::Heading, HeadingOrder::Viewer, HeadingOrder::RenewalDate})
+        for (const bool descending : {false, true}) {
+            const Rows expected = headingRows(*m_file, order, descending);
+            QCOMPARE(expected.size(), 300);
+            QCOMPARE(headingRows(*m_server, order, descending), expected);
+        }
+}
+
+void tst_serverdictionary::entriesRoundTrip()
+{
+    const std::unique_ptr<DictionaryStorage> d = server(QStringLiteral("round trip"));
+    NewEntry e = generatedEntries(1, 9).front();
+    e.entry.Document = QByteArray("\0\x01\xff\x82\xa0", 5); // any bytes, NUL included
+    e.entry.Viewer = 5;
+    const qint32 n = d->addEntry(e.entry, {QStringLiteral("dup"), QStringLiteral("Dup"), QStringLiteral("dup")});
+    const std::optional<Entry> read = d->document(n);
+    QVERIFY(read);
+    QCOMPARE(read->Document, e.entry.Document);
+    QCOMPARE(read->Heading, e.entry.Heading);
+    QCOMPARE(read->RenewalDate, e.entry.RenewalDate);
+    QCOMPARE(d->keywords(n), (QStringList{QStringLiteral("dup"), QStringLiteral("Dup"), QStringLiteral("dup")}));
+    QVERIFY(d->headingExists(e.entry.Heading));
+    QVERIFY(!d->headingExists(e.entry.Heading.toUpper() + QStringLiteral("x")));
+    QVERIFY(d->deleteKeyword(n, QStringLiteral("dup")));
+    QCOMPARE(d->keywords(n), (QStringList{QStringLiteral("Dup"), QStringLiteral("dup")}));
+    Entry changed = *read;
+    changed.Heading = QStringLiteral("新しい見出し");
+    QVERIFY(d->updateEntry(changed));
+    QCOMPARE(d->document(n)->Heading, changed.Heading);
+    changed.DocumentNumber = n + 100;
+    QVERIFY(!d->updateEntry(changed));
+    try {
+        d->addKeyword(n, QStringLiteral("a") + QChar(0));
+        QFAIL("a keyword with NUL was stored");
+    } catch (const sqlite::Error &error) {
+        QVERIFY(isStoreError(error, FailureKind::NulInKeyword));
+    }
+    // A deleted top number is not given again; numbers kept move the counter on.
+    QVERIFY(d->deleteEntry(n));
+    QVERIFY(!d->document(n));
+    QCOMPARE(d->addEntry(e.entry, {}), n + 1);
+    std::vector<NewEntry> kept = generatedEntries(2, 3);
+    kept[0].entry.DocumentNumber = 50;
+    kept[1].entry.DocumentNumber = 40;
+    d->addEntriesFrom([&](std::vector<NewEntry> &batch, Numbering &numbering) {
+        batch = kept;
+        numbering = Numbering::Keep;
+        return false;
+    });
+    QCOMPARE(d->addEntry(e.entry, {}), 51);
+    DictionaryDescription description{QStringLiteral("名前"), QStringLiteral("作者"), QString(), {}};
+    d->setDescription(description);
+    QCOMPARE(d->description(), description);
+    std::vector<qint32> walked;
+    d->forEachEntry({51, 7, 40, 50}, [&](const Entry &entry, const QStringList &) {
+        walked.push_back(entry.DocumentNumber);
+        return walked.size() < 2;
+    });
+    QCOMPARE(walked, (std::vector<qint32>{51, 40}));
+}
+
+void tst_serverdictionary::editSessionCommitsOrDropsItsWrites()
+{
+    const std::unique_ptr<DictionaryStorage> d = server(QStringLiteral("session"));
+    const NewEntry e = generatedEntries(1, 5).front();
+    d->beginEditSession();
+    const qint32 dropped = d->addEntry(e.entry, e.keywords);
+    d->rollbackEditSession();
+    QVERIFY(!d->document(dropped));
+    d->beginEditSession();
+    const qint32 kept = d->addEntry(e.entry, e.keywords);
+    // A failed write inside the session is undone alone; the session goes on.
+    QVERIFY_THROWS_EXCEPTION(sqlite::Error, d->addKeyword(kept + 1000, QStringLiteral("orphan")));
+    QVERIFY(d->isEditSessionLive());
+    d->addKeyword(kept, QStringLiteral("extra"));
+    d->commitEditSession();
+    QVERIFY(!d->inEditSession());
+    QCOMPARE(d->keywords(kept), e.keywords + QStringList{QStringLiteral("extra")});
+}
+
+void tst_serverdictionary::concurrentImportsBothLand()
+{
+    server(QStringLiteral("together"));
+    const std::vector<NewEntry> entries = generatedEntries(400, 7);
+    std::atomic<int> failures{0};
+    const auto import = [&] {
+        try {
+            server(QStringLiteral("together"), false)->addEntriesFrom(batchesOf(entries));
+        } catch (const std::exception &) {
+            ++failures;
+        }
+    };
+    std::thread first(import);
+    std::thread second(import);
+    first.join();
+    second.join();
+    QCOMPARE(failures.load(), 0);
+    const std::unique_ptr<DictionaryStorage> d = server(QStringLiteral("together"), false);
+    QCOMPARE(d->entryCount(), qint64(800));
+    const std::vector<qint32> numbers = d->entryNumbers();
+    QCOMPARE(std::set<qint32>(numbers.begin(), numbers.end()).size(), std::size_t(800));
+}
+
+void tst_serverdictionary::openingRefusesWhatIsNotOurs()
+{
+    const auto failure = [&](const QString &dictionary) {
+        try {
+            server(dictionary, false);
+        } catch (const sqlite::Error &error) {
+            return storeFailure(error) ? storeFailure(error)->kind : FailureKind::Cancelled;
+        }
+        return FailureKind::Cancelled;
+    };
+    QCOMPARE(failure(QStringLiteral("nowhere")), FailureKind::ServerDictionaryMissing);
+    server(QStringLiteral("old"));
+    const QString old = server::schemaName(QStringLiteral("old"));
+    m_cluster->psql(QStringLiteral("qm"), QStringLiteral("UPDATE %1.properties SET value = '99' WHERE name = 'SchemaVersion'").arg(old));
+    QCOMPARE(failure(QStringLiteral("old")), FailureKind::ServerOtherVersion);
+    server(QStringLiteral("foreign"));
+    m_cluster->psql(QStringLiteral("qm"), QStringLiteral("CREATE TABLE %1.other (x int)").arg(server::schemaName(QStringLiteral("foreign"))));
+    QCOMPARE(failure(QStringLiteral("foreign")), FailureKind::ServerNotDictionary);
+}
+
+void tst_serverdictionary::failuresAreWordedWithoutPassword_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("uriPassword");
+    QTest::addColumn<QString>("prompted");
+    QTest::addColumn<QString>("expectedWords"); // empty: opens
+    const QString good = QString::fromLatin1(test::PgCluster::WriterPassword);
+    QTest::newRow("wrong password in the location") << "writer" << "wrong-Secret-1" << QString() << "ログインできません";
+    QTest::newRow("prompt declined") << "writer" << QString() << QString() << "ログインできません";
+    QTest::newRow("wrong password prompted") << "writer" << QString() << "wrong-Secret-2" << "ログインできません";
+    QTest::newRow("right password prompted") << "writer" << QString() << good << QString();
+    QTest::newRow("no such role") << "nobody" << "wrong-Secret-3" << QString() << "ログインできません";
+}
+
+void tst_serverdictionary::failuresAreWordedWithoutPassword()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, uriPassword);
+    QFETCH(QString, prompted);
+    QFETCH(QString, expectedWords);
+    server(QStringLiteral("guarded"));
+    m_cluster->psql(QStringLiteral("qm"), QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA %1 TO writer; GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %1 TO writer; GRANT USAGE ON SCHEMA %1 TO writer")
+                                              .arg(server::schemaName(QStringLiteral("guarded"))));
+    QString location = m_cluster->uri(QStringLiteral("guarded"), user);
+    if (!uriPassword.isEmpty())
+        location += QStringLiteral("&password=") + uriPassword;
+    ServerOptions options;
+    int asked = 0;
+    options.password = [&](const QString &shown) -> std::optional<QString> {
+        ++asked;
+        if (shown.contains(QStringLiteral("password=")) && !shown.contains(QStringLiteral("password=***")))
+            return std::nullopt; // the password was shown to the prompt
+        return prompted.isEmpty() ? std::nullopt : std::optional<QString>(prompted);
+    };
+    try {
+        const std::unique_ptr<DictionaryStorage> d = openServerDictionary(location, options);
+        QVERIFY2(expectedWords.isEmpty(), "opened with a wrong password");
+        QCOMPARE(d->entryCount(), qint64(0));
+        QCOMPARE(asked, 1);
+    } catch (const sqlite::Error &error) {
+        const QString words = app::errorText(error);
+        QVERIFY2(!expectedWords.isEmpty(), qPrintable(words));
+        QVERIFY2(words.contains(expectedWords), qPrintable(words));
+        for (const QString &secret : {uriPassword, prompted})
+            if (!secret.isEmpty()) {
+                QVERIFY2(!words.contains(secret), qPrintable(words));
+                QVERIFY(!QString::fromUtf8(error.what()).contains(secret));
+            }
+    }
+}
+
+void tst_serverdictionary::unreachableServerFailsWithinTimeout()
+{
+    QTemporaryDir empty;
+    ServerOptions options;
+    options.timeout = std::chrono::seconds(2);
+    for (const QString &location : {QStringLiteral("postgresql:///qm?host=%1&port=5439&dictionary=x").arg(empty.path()),
+                                    QStringLiteral("host=127.0.0.1 port=1 dictionary=x")}) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            openServerDictionary(location, options);
+            QFAIL("opened with no server");
+        } catch (const sqlite::Error &error) {
+            QVERIFY(isStoreError(error, FailureKind::ServerUnreachable));
+            QVERIFY2(app::errorText(error).startsWith(QStringLiteral("サーバー ")), qPrintable(app::errorText(error)));
+            QVERIFY(app::errorText(error).contains(QStringLiteral("に接続できません")));
+        }
+        QVERIFY(timer.elapsed() < 4000);
+    }
+}
+
+void tst_serverdictionary::locationsAreRead_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("isServer");
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("dictionary");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("uri") << "postgresql://u:pw@db.example/glossary?dictionary=%E7%94%A8&sslmode=require" << true
+                         << "postgresql://u:pw@db.example/glossary?sslmode=require" << "用" << "postgresql://u:***@db.example/glossary?dictionary=%E7%94%A8&sslmode=require";
+    QTest::newRow("short scheme") << "postgres:///qm?password=pw&dictionary=用語集" << true << "postgres:///qm?password=pw" << "用語集"
+                                  << "postgres:///qm?password=***&dictionary=用語集";
+    QTest::newRow("keywords") << "service=team dictionary='my dict' password='p w'" << true << "service=team password='p w'" << "my dict"
+                              << "service=team dictionary='my dict' password=***";
+    QTest::newRow("file") << "/home/u/dictionary=1.dic" << false << "" << "" << "/home/u/dictionary=1.dic";
+    QTest::newRow("file with space") << "C:/my dic.dic" << false << "" << "" << "C:/my dic.dic";
+}
+
+void tst_serverdictionary::locationsAreRead()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, isServer);
+    QFETCH(QString, connection);
+    QFETCH(QString, dictionary);
+    QFETCH(QString, shown);
+    QCOMPARE(isServerLocation(location), isServer);
+    QCOMPARE(shownServerLocation(location), shown);
+    if (isServer) {
+        const pg::Location parsed = pg::parseLocation(location);
+        QCOMPARE(parsed.connection, connection);
+        QCOMPARE(parsed.dictionary, dictionary);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_serverdictionary)
+#include "tst_serverdictionary.moc"
