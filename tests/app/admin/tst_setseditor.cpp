@@ -9,6 +9,7 @@
 #include "tests/common/stocksqlite.h"
 #include "tests/common/testfiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,8 @@ private slots:
     void addsAndCreatesMissingFiles();
     void removesAndMoves();
     void acceptsAndCancelsWithTheirQuestions();
+    void takesServerLocationsWithoutPasswords_data();
+    void takesServerLocationsWithoutPasswords();
 
 private:
     // An editor of set 1 (set 0 is another one), holding these files.
@@ -320,4 +323,58 @@ void tst_setseditor::acceptsAndCancelsWithTheirQuestions()
 }
 
 QTEST_MAIN(tst_setseditor)
+void tst_setseditor::takesServerLocationsWithoutPasswords_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // a part of the message; empty: taken
+    const QString pgpass = QStringLiteral("~/.pgpass");
+    QTest::newRow("socket folder") << QStringLiteral("postgresql:///qm?host=%1&port=1&dictionary=用語集") << QString();
+    QTest::newRow("keyword string") << QStringLiteral("host=%1 port=1 dbname=qm dictionary=team") << QString();
+    QTest::newRow("user and password") << QStringLiteral("postgresql://qm:secret@db.example/qm?dictionary=x") << pgpass;
+    QTest::newRow("password parameter") << QStringLiteral("postgresql://db.example/qm?password=secret&dictionary=x")
+                                        << pgpass;
+    QTest::newRow("keyword password") << QStringLiteral("host=db dictionary=x password=secret") << pgpass;
+    QTest::newRow("no dictionary") << QStringLiteral("postgresql://db.example/qm") << QStringLiteral("dictionary=辞書名");
+    QTest::newRow("a file") << QStringLiteral("/tmp/a.dic") << QStringLiteral("サーバーの辞書の場所として読めません");
+}
+
+// A server member is typed beside the file chooser, listed and stored as typed; one carrying a
+// password is refused, so that the set file never holds it. A server nobody answers at shows
+// why in the panel, and the file-only details stay off.
+void tst_setseditor::takesServerLocationsWithoutPasswords()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    const QString sockets = m_files.path(QStringLiteral("sockets"));
+    QVERIFY(QDir().mkpath(sockets));
+    const QString location = typed.contains(QLatin1String("%1")) ? typed.arg(sockets) : typed;
+    const QString file = m_files.make(QStringLiteral("local.dic"), QStringLiteral("手元"));
+    frmDictionarySets &e = editor({file});
+    e.txtServerLocation->setText(QStringLiteral("  ") + location + QStringLiteral(" "));
+    e.cmdAddServer->click();
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_prompter.texts().size(), 1);
+        QVERIFY2(m_prompter.texts().first().contains(refusal), qPrintable(m_prompter.texts().first()));
+        QVERIFY(!m_prompter.texts().first().contains(QLatin1String("secret")));
+        QCOMPARE(e.workingCopy().count(), 1);
+        QVERIFY(!e.txtServerLocation->text().contains(QLatin1String("secret")));
+        return;
+    }
+    QVERIFY(m_prompter.texts().isEmpty());
+    QCOMPARE(listTexts(), QStringList({QStringLiteral("① ") + file, QStringLiteral("② ") + location}));
+    QCOMPARE(e.lstDicName->currentRow(), 1);
+    QVERIFY(!e.Frame->cmdProperty->isEnabled());
+    QVERIFY2(e.Frame->lblInfoMessage->text().startsWith(location + QLatin1Char('\n')), qPrintable(e.Frame->lblInfoMessage->text()));
+    QVERIFY(e.txtServerLocation->text().isEmpty());
+    // Registered once only.
+    e.txtServerLocation->setText(location);
+    e.cmdAddServer->click();
+    QCOMPARE(m_prompter.texts(), QStringList{location + QStringLiteral(" はすでに登録されています")});
+    e.cmdOK->click();
+    QVERIFY(m_database->SaveDictionarySets());
+    QCOMPARE(m_database->sets().at(1).fileNames(), QStringList({file, location}));
+    m_database->LoadDictionarySets();
+    QCOMPARE(m_database->sets().at(1).fileNames(), QStringList({file, location}));
+}
+
 #include "tst_setseditor.moc"
