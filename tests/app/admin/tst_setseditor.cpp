@@ -330,11 +330,13 @@ void tst_setseditor::takesServerLocationsWithoutPasswords_data()
     const QString pgpass = QStringLiteral("~/.pgpass");
     QTest::newRow("socket folder") << QStringLiteral("postgresql:///qm?host=%1&port=1&dictionary=用語集") << QString();
     QTest::newRow("keyword string") << QStringLiteral("host=%1 port=1 dbname=qm dictionary=team") << QString();
+    QTest::newRow("user only") << QStringLiteral("postgres://ann@/qm?host=%1&port=1&dictionary=x") << QString();
     QTest::newRow("user and password") << QStringLiteral("postgresql://qm:secret@db.example/qm?dictionary=x") << pgpass;
     QTest::newRow("password parameter") << QStringLiteral("postgresql://db.example/qm?password=secret&dictionary=x")
                                         << pgpass;
     QTest::newRow("keyword password") << QStringLiteral("host=db dictionary=x password=secret") << pgpass;
     QTest::newRow("no dictionary") << QStringLiteral("postgresql://db.example/qm") << QStringLiteral("dictionary=辞書名");
+    QTest::newRow("empty dictionary") << QStringLiteral("postgresql://db/qm?dictionary=") << QStringLiteral("dictionary=辞書名");
     QTest::newRow("a file") << QStringLiteral("/tmp/a.dic") << QStringLiteral("サーバーの辞書の場所として読めません");
 }
 
